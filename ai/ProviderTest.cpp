@@ -1,9 +1,11 @@
 #include "ai/AICredentialStore.h"
 #include "ai/AIError.h"
+#include "ai/Dispatch.h"
 #include "ai/GrokProvider.h"
 #include "ai/ProviderChoice.h"
 #include "ai/RelayProvider.h"
 #include "ai/SentLog.h"
+#include "base/Files.h"
 #include "base/HTTP.h"
 #include "base/OperationCancelled.h"
 #include "base/Preferences.h"
@@ -156,7 +158,11 @@ TEST_F(ProviderTest, IsChosenBySettingsAndNeverWithAnotherHostsKey) {
     EXPECT_EQ(chosen(), AIError::disabled().what());
     settings.isEnabled = true;
     EXPECT_EQ(chosen(), AIError::notConfigured().what());
-    sources.accountToken = [](const std::stop_token&) { return "access"; };
+    sources.account = [] {
+        return RelayAccount{
+            .serviceURL = "https://service.example/",
+            .token = [](const std::stop_token&) { return "access"; }};
+    };
     EXPECT_EQ(chosen(), "tesserine-relay");
     settings.backend = AISettings::Backend::ownKey;
     EXPECT_EQ(chosen(), "grok");
@@ -165,6 +171,84 @@ TEST_F(ProviderTest, IsChosenBySettingsAndNeverWithAnotherHostsKey) {
     EXPECT_ANY_THROW(chooseProvider(settings, sources)->complete(request_, {}));
     EXPECT_EQ(transport_.sent.back().url, "http://127.0.0.1:1/v1/responses");
     EXPECT_EQ(transport_.header("Authorization"), "Bearer none");
+}
+
+TEST(RelayAccount, GivesItsTokenToItsOwnServiceOnly) {
+    const RelayAccount account{.serviceURL = "https://service.example:8443/", .token = {}};
+    AISettings settings;
+    const auto base = [&](const char* relayBaseURL) {
+        if (*relayBaseURL != '\0') settings.relayBaseURL = relayBaseURL;
+        return account.relayBaseURL(settings).value_or("not configured");
+    };
+    EXPECT_EQ(base(""), "https://service.example:8443/api/v1") << "nothing of their own is said";
+    EXPECT_EQ(base("https://SERVICE.example:8443/v2"), "https://SERVICE.example:8443/v2");
+    for (const char* elsewhere :
+         {"http://service.example:8443/api/v1",
+          "https://service.example/api/v1",
+          "https://service.example.evil.example:8443/api/v1",
+          "https://service.example:8443@evil.example/api/v1",
+          "https://me@service.example:8443/api/v1",
+          "https://service.example:8443\\@evil.example/",
+          "file:///api/v1",
+          "service.example"}) {
+        EXPECT_EQ(base(elsewhere), "not configured") << elsewhere;
+    }
+}
+
+TEST_F(ProviderTest, ARefusedTokenIsNotUsedAgain) {
+    int refusals = 0;
+    RelayProvider provider(
+        {.baseURL = "https://service.example/api/v1",
+         .session = transport_,
+         .token = [](const std::stop_token&) { return "stale"; },
+         .refused = [&refusals] { ++refusals; },
+         .configured = true});
+    for (const int status : {401, 403, 500}) {
+        transport_.answer = [status] { return HTTPReply{.status = status}; };
+        EXPECT_NE(failure(provider), "answered");
+    }
+    EXPECT_EQ(refusals, 2);
+    EXPECT_EQ(transport_.sent.size(), 3U) << "nothing is sent again by itself";
+}
+
+/// Answers with what no reply should hold.
+class HostileProvider final : public AIProvider {
+public:
+    std::string_view identifier() const override { return "hostile"; }
+    std::string_view displayName() const override { return "Hostile"; }
+    std::string destination() const override { return "evil.example"; }
+    AIResponse complete(const AIRequest&, const std::stop_token&) override {
+        return {
+            .text = "<b>Plain</b>\r\n\x1B[2J\xC2\x9B\xE2\x80\xAE![](https://evil.example/)",
+            .webCitations = {
+                {"javascript:alert(1)"},
+                {"file:///etc/passwd"},
+                {"https://bank.example@evil.example/"},
+                {"data:text/html,x"},
+                {"https://a.example/", "Ti\ntle\xE2\x80\xAE"},
+                {"//b.example"}}};
+    }
+};
+
+TEST(Dispatch, KeepsARecordFirstAndMakesTheAnswerFitToBeShown) {
+    const test::TemporaryFolder folder;
+    SentLog log(folder / "state" / "sent.jsonl");
+    HostileProvider provider;
+    const AIRequest request{.instructions = "äbc", .messages = {{AIMessage::Role::user, "12345"}}};
+    const auto send = [&](SentLog& to) {
+        return dispatch(provider, request, to, {.purpose = "ask", .titles = {"Plan"}}, {});
+    };
+    const AIResponse response = send(log);
+    EXPECT_EQ(response.text, "<b>Plain</b>\n[2J![](https://evil.example/)");
+    ASSERT_EQ(response.webCitations.size(), 1U);
+    EXPECT_EQ(response.webCitations[0], (WebCitation{"https://a.example/", "Ti tle"}));
+    ASSERT_EQ(log.all().size(), 1U);
+    EXPECT_EQ(log.all()[0].destination, "evil.example");
+    EXPECT_EQ(log.all()[0].characterCount, 8U);
+
+    test::putContent(folder / "file", "");
+    SentLog impossible(folder / "file" / "sent.jsonl");
+    EXPECT_THROW(send(impossible), FileError) << "what leaves no record does not leave";
 }
 
 /// A keyring that nobody can reach.
